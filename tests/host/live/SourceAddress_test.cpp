@@ -96,6 +96,8 @@ TEST(SourceAddress, IsRefusedWithoutRepeatingWhatMayBeSecret) {
     }
     EXPECT_EQ(Host::MaskPassword("ntrip://me:ses@me@caster.example:1/M"), "ntrip://me:***@caster.example:1/M");
     EXPECT_EQ(Host::MaskPassword("ntrip://me@[::1]:1/M"), "ntrip://me@[::1]:1/M");
+    EXPECT_EQ(Host::MaskPasswords("x [\"ntrips://me:ses@h/M\", \"a@b\"]: tcp://h:1: says \"b@c\" to NTRIP://u:ses@h"),
+              "x [\"ntrips://me:***@h/M\", \"a@b\"]: tcp://h:1: says \"b@c\" to NTRIP://u:***@h");
 }
 
 TEST(Secret, ComesFromWhereOthersCannotRead) {
