@@ -92,6 +92,7 @@ TEST_F(Program, RefusesWrongArgumentsInOneLine) {
              Row{"simulate --duration 5 --output a --truth a", 2, "two"},
              Row{"simulate --duration 5 --truth -", 2, "two"},
              Row{"simulate --duration 365d --output a --truth none/out", 1, "none/out: "},
+             Row{"run --ntrip-password=sesame", 2, "--ntrip-password=***\n"},
              Row{"run tcp://rover.example:0", 2, "tcp://rover.example:0: the port"},
              Row{"run ntrips://me:sesame@caster.example/M", 2, "ntrips://me:***@caster.example/M: "},
              Row{"run me:sesame@caster.example:2101/M", 2, "me:***@caster.example:2101/M: there is no such file"},
