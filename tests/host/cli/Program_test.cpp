@@ -83,6 +83,19 @@ TEST_F(Program, RefusesWrongArgumentsInOneLine) {
              Row{"compare nav.rnx --precise none.sp3 --plot x.foo", 2, "x.foo"},
              Row{"compare nav.rnx --precise none.sp3 --glonass-max-age -5", 2, "--glonass-max-age"},
              Row{"compare nav.rnx --precise none.sp3 --glonass-max-age abc", 2, "--glonass-max-age"},
+             Row{"simulate --duration 5 --mask nan", 2, "--mask: 'nan'"},
+             Row{"simulate --duration 5 --ionosphere nan", 2, "--ionosphere: 'nan'"},
+             Row{"simulate --duration 5 --seed -1", 2, "--seed: '-1'"},
+             Row{"simulate --duration 5 --seed 18446744073709551616", 2, "--seed"},
+             Row{"simulate --duration 5 --speed 1e-300", 2, "--speed"},
+             Row{"simulate --duration 5 --serve ''", 2, "--serve: ''"},
+             Row{"simulate --duration 5 --output a --truth a", 2, "two"},
+             Row{"simulate --duration 5 --truth -", 2, "two"},
+             Row{"simulate --duration 365d --output a --truth none/out", 1, "none/out: "},
+             Row{"run --ntrip-password=sesame", 2, "--ntrip-password=***\n"},
+             Row{"run tcp://rover.example:0", 2, "tcp://rover.example:0: the port"},
+             Row{"run ntrips://me:sesame@caster.example/M", 2, "ntrips://me:***@caster.example/M: "},
+             Row{"run me:sesame@caster.example:2101/M", 2, "me:***@caster.example:2101/M: there is no such file"},
          }) {
         EXPECT_EQ(Run(row.arguments), row.exitCode) << row.arguments << "\n" << err_;
         EXPECT_EQ(out_, "") << row.arguments;

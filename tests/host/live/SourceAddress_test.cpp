@@ -94,6 +94,14 @@ TEST(SourceAddress, IsRefusedWithoutRepeatingWhatMayBeSecret) {
                 << masked;
         }
     }
+    for (const char* input : {"NTRIP://me:sesame@caster.example/M", "http://me:ses/ame@caster.example:2101/M",
+                              "me:sesame@caster.example:2101/M", "ntrip://caster.example/M?password=sesame"}) {
+        const std::string fault = Host::FindFaultOf(input);
+        EXPECT_TRUE(!fault.empty() && fault.find("ses") == std::string::npos) << input << ": " << fault;
+    }
+    for (const char* input : {"none.ubx", "-", "ntrip://me@caster.example/M", "/dev/null"}) {
+        EXPECT_EQ(Host::FindFaultOf(input), "") << input;
+    }
     EXPECT_EQ(Host::MaskPassword("ntrip://me:ses@me@caster.example:1/M"), "ntrip://me:***@caster.example:1/M");
     EXPECT_EQ(Host::MaskPassword("ntrip://me@[::1]:1/M"), "ntrip://me@[::1]:1/M");
     EXPECT_EQ(Host::MaskPasswords("x [\"ntrips://me:ses@h/M\", \"a@b\"]: tcp://h:1: says \"b@c\" to NTRIP://u:ses@h"),
